@@ -1,0 +1,3 @@
+#pragma once
+
+#include "maintenance/maintenance.h"
