@@ -26,8 +26,9 @@ bool isWordChar(QChar c)
 class Scanner
 {
 public:
-    explicit Scanner(const QString &text)
+    Scanner(const QString &text, bool backslashEscapes)
         : m_text(text)
+        , m_backslashEscapes(backslashEscapes)
     {
     }
 
@@ -86,7 +87,7 @@ private:
     // Past a quoted literal or name; one left open runs to the end of the text (a password being typed).
     void skipQuoted(QChar quote)
     {
-        const bool escapes = quote != QLatin1Char('`');
+        const bool escapes = m_backslashEscapes && quote != QLatin1Char('`');
         for (++m_at; m_at < m_text.size(); ++m_at) {
             const QChar c = m_text.at(m_at);
             if (escapes && c == QLatin1Char('\\')) {
@@ -104,14 +105,26 @@ private:
     }
 
     const QString &m_text;
+    const bool m_backslashEscapes;
     qsizetype m_at = 0;
 };
 
-} // namespace
-
-QString maskPasswords(const QString &statement)
+// The characters of the statement to hide: the inside of each password literal.
+struct Hidden
 {
-    Scanner scanner(statement);
+    QList<bool> at;        // per character of the statement
+    bool openAtEnd = false; // a password literal runs unterminated to the end of the text
+    QChar openQuote;
+};
+
+// One reading of the statement, with or without backslash escapes in literals (NO_BACKSLASH_ESCAPES).
+void findPasswords(const QString &statement, bool backslashEscapes, Hidden &hidden)
+{
+    Scanner scanner(statement, backslashEscapes);
+    const auto hide = [&](qsizetype from, qsizetype to) {
+        for (qsizetype i = from; i < to; ++i)
+            hidden.at[i] = true;
+    };
     const auto text = [&](const Token &t) { return QStringView(statement).mid(t.start, t.end - t.start); };
     const auto is = [&](const Token &t, const char *word) {
         return t.kind == Kind::Word && text(t).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
@@ -137,8 +150,6 @@ QString maskPasswords(const QString &statement)
     bool maskedBefore = false;
     int inPasswordCall = 0;   // parentheses open since PASSWORD( or OLD_PASSWORD(
 
-    QString out;
-    qsizetype done = 0;
     for (Token t = scanner.next(); t.kind != Kind::End; t = scanner.next()) {
         if (t.kind == Kind::Literal) {
             const Token &p = before[1];
@@ -152,20 +163,20 @@ QString maskPasswords(const QString &statement)
                 || (setPassword && afterEquals);            // SET PASSWORD FOR u = 'x'
             if (masked) {
                 const QChar quote = statement.at(t.start);
-                out += QStringView(statement).mid(done, t.start - done);
-                out += quote + QStringLiteral("****") + quote;
-                done = t.end;
+                const bool closed = t.end - t.start >= 2 && statement.at(t.end - 1) == quote;
+                hide(t.start + 1, closed ? t.end - 1 : t.end);
+                if (!closed) {
+                    hidden.openAtEnd = true;
+                    hidden.openQuote = quote;
+                }
             } else if (is(p, "CONNECTION") || (isSymbol(p, '=') && is(pp, "CONNECTION"))) {
                 // A federated table's 'mysql://user:password@host/db/table': the password alone.
                 const QStringView literal = text(t);
                 const qsizetype scheme = literal.indexOf(QLatin1String("://"));
                 const qsizetype at = scheme < 0 ? -1 : literal.indexOf(QLatin1Char('@'), scheme);
                 const qsizetype colon = at < 0 ? -1 : literal.left(at).indexOf(QLatin1Char(':'), scheme + 3);
-                if (colon >= 0) {
-                    out += QStringView(statement).mid(done, t.start + colon + 1 - done);
-                    out += QStringLiteral("****");
-                    done = t.start + at;
-                }
+                if (colon >= 0)
+                    hide(t.start + colon + 1, t.start + at);
             }
             maskedBefore = masked;
         } else {
@@ -194,6 +205,32 @@ QString maskPasswords(const QString &statement)
         if (!introducer)
             before = {before[1], t};
     }
-    out += QStringView(statement).mid(done);
+}
+
+} // namespace
+
+QString maskPasswords(const QString &statement)
+{
+    // The log does not know whether the session read backslashes as escapes: a literal ending in a
+    // backslash ends one quote earlier without them, and a password read the other way would show. Both
+    // readings are made and whatever either takes for a password is hidden.
+    Hidden hidden;
+    hidden.at.resize(statement.size());
+    findPasswords(statement, true, hidden);
+    findPasswords(statement, false, hidden);
+
+    QString out;
+    out.reserve(statement.size());
+    for (qsizetype i = 0; i < statement.size();) {
+        if (!hidden.at[i]) {
+            out += statement.at(i++);
+            continue;
+        }
+        while (i < statement.size() && hidden.at[i])
+            ++i;
+        out += QStringLiteral("****");
+    }
+    if (hidden.openAtEnd && !statement.isEmpty() && hidden.at.last())
+        out += hidden.openQuote;
     return out;
 }
